@@ -1,0 +1,70 @@
+// Cimage: the tool's picture in memory, a 24-bit pixel buffer that lives in
+// its own drawing context.
+//
+// Pixel layout, shared with the drawing layer, the file codecs and the
+// whitening library: 3 bytes per pixel in the order blue, green, red; rows
+// from top to bottom, row y starting at Pointer() + y * Stride(); Stride() is
+// 3 * Width() rounded up to a multiple of 4, the 0 to 3 bytes after a row's
+// last pixel hold no pixel; one contiguous block of Height() * Stride()
+// bytes, all 0 when new.
+//
+// States:
+//   Empty      hdc() == nullptr, handle() == nullptr, Width() == Height() == 0.
+//   Ready      hdc() and handle() set, the buffer selected into hdc().
+//   Half-made  hdc() set but no buffer: CreateNewImage was refused a buffer.
+// Stride() keeps its last computed value in every state.
+//
+// The largest buffer accepted is 4 GiB (platform::Bitmap::kMaxBytes), for
+// example 30000 x 30000 pixels, memory permitting; a larger size is refused
+// like a size the memory cannot hold.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/drawing.h"
+
+class Cimage {
+ public:
+  Cimage() = default;
+  ~Cimage();
+  // Copying a picture is expensive: use Clone().
+  Cimage(const Cimage&) = delete;
+  Cimage& operator=(const Cimage&) = delete;
+
+  int32_t Width() const { return Width_; }
+  int32_t Height() const { return Height_; }
+  int32_t Stride() const { return Stride_; }
+  uint8_t* Pointer() const { return Pointer_; }
+  platform::DrawingContext* hdc() const { return hdc_.get(); }
+  platform::Bitmap* handle() const { return handle_.get(); }
+
+  // Makes this image hold a new all-black buffer of the given size. A width
+  // or height <= 0 changes nothing and gives false. Otherwise the old buffer
+  // is given back first; false then means the buffer was refused (too large
+  // or no memory) and the image is Half-made.
+  bool CreateNewImage(int32_t Width, int32_t Height);
+
+  // A new, independent image of the same size holding a byte copy of this
+  // buffer, row padding included. The copy of an empty image is empty. When
+  // the copy cannot get a buffer of its own, nothing is copied and the
+  // Half-made copy is returned (handle() == nullptr, size 0 x 0).
+  std::unique_ptr<Cimage> Clone() const;
+
+  // Gives back the context, the buffer and its memory and leaves the image
+  // Empty. Harmless on an empty image; runs again in the destructor.
+  void DisposeResource();
+
+ private:
+  int32_t Width_ = 0;
+  int32_t Height_ = 0;
+  int32_t Stride_ = 0;
+  std::unique_ptr<platform::DrawingContext> hdc_;
+  uint8_t* Pointer_ = nullptr;
+  std::unique_ptr<platform::Bitmap> handle_;
+  // What the context held when it was made; put back before it is freed.
+  platform::Bitmap* OldBitmap_ = nullptr;
+  // A non-owning view of the whole buffer while the image is Ready.
+  std::span<uint8_t> Pixels_;
+};

@@ -1,0 +1,86 @@
+// The drawing layer: pixel blocks and the drawing contexts they are selected
+// into. Every picture of the tool (an image buffer, a picture box's
+// persistent surface) is a Bitmap; drawing reads from and writes into the
+// Bitmap that a DrawingContext holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// Bytes per row of a 24-bit picture: 3 * width rounded up to a multiple of 4.
+// Computed in 64 bits so that no width wraps around.
+constexpr int64_t RowBytes(int64_t width) { return (3 * width + 3) & ~int64_t{3}; }
+
+// A block of 24-bit pixels: blue, green, red; rows top to bottom, Stride()
+// bytes apart; one contiguous block of Height() * Stride() bytes, all zero
+// when made. The memory comes zero-filled from an anonymous mapping; large
+// blocks ask for transparent huge pages, which cuts the cost of the first
+// touch of a 24-megapixel picture from about 200 ms of page faults to a few.
+class Bitmap {
+ public:
+  // The largest block the layer hands out. Keeps every size and offset, and
+  // the pixel count of a picture, inside 32 bits.
+  static constexpr int64_t kMaxBytes = int64_t{1} << 32;
+
+  // A new all-black block, or nullptr when the size is not positive, its
+  // byte count exceeds kMaxBytes or the system has no memory for it.
+  static std::unique_ptr<Bitmap> Create(int32_t width, int32_t height);
+
+  ~Bitmap();
+  // Copies of pictures are expensive; every copy in the tool is an explicit call.
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t Stride() const { return stride_; }
+  size_t ByteCount() const { return static_cast<size_t>(stride_) * static_cast<size_t>(height_); }
+  uint8_t* Bits() const { return bits_; }
+  uint8_t* Row(int32_t y) const { return bits_ + static_cast<ptrdiff_t>(y) * stride_; }
+
+ private:
+  Bitmap(int32_t width, int32_t height, int32_t stride, uint8_t* bits, size_t mapped);
+
+  int32_t width_;
+  int32_t height_;
+  int32_t stride_;
+  uint8_t* bits_;
+  size_t mapped_;
+};
+
+// A drawing context. A new context holds no bitmap; Select() makes a bitmap
+// the one that the context draws into and copies from.
+class DrawingContext {
+ public:
+  DrawingContext();
+  ~DrawingContext();
+  DrawingContext(const DrawingContext&) = delete;
+  DrawingContext& operator=(const DrawingContext&) = delete;
+
+  // Selects `bitmap` (which may be null) and returns the one held before.
+  // The context never owns its bitmap.
+  Bitmap* Select(Bitmap* bitmap);
+  Bitmap* Selected() const { return selected_; }
+
+ private:
+  Bitmap* selected_ = nullptr;
+};
+
+// Paints every pixel of `bitmap` in one colour, given as 0xRRGGBB.
+void FillBitmap(Bitmap& bitmap, uint32_t rgb);
+
+// How many contexts and bitmaps the layer has made and freed since the
+// process started: the layer's own object table, read by diagnostics and
+// tests to show that every object is given back exactly once.
+struct ResourceCounts {
+  int64_t contextsMade;
+  int64_t contextsFreed;
+  int64_t bitmapsMade;
+  int64_t bitmapsFreed;
+};
+ResourceCounts CountResources();
+
+}  // namespace platform
