@@ -1,0 +1,196 @@
+#include "window/frm_test.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+#include "window/app_icon.h"
+#include "window/picture_box.h"
+
+namespace {
+
+constexpr int kClientWidth = 1224;
+constexpr int kClientHeight = 662;
+
+template <typename Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+// A label sizes itself to its text, keeping its top-left corner.
+QLabel* AutoSizeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+PictureBox* Viewport(QWidget* parent, const char* name, int left) {
+  auto* frame = new PictureBox(parent, QPalette::HighlightedText, false);
+  frame->setObjectName(QString::fromLatin1(name));
+  frame->Move(left, 8, 600, 600);
+  return frame;
+}
+
+PictureBox* Picture(PictureBox* frame, const char* name) {
+  auto* picture = new PictureBox(frame, QPalette::Base, true);
+  picture->setObjectName(QString::fromLatin1(name));
+  picture->Move(104, 100, 309, 342);
+  return picture;
+}
+
+}  // namespace
+
+FrmTest::FrmTest(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrmTest"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowTitle(QStringLiteral("Quillane"));
+  setWindowIcon(AppIcon());
+  setFixedSize(kClientWidth, kClientHeight);
+  CreateControls();
+  WireEvents();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+  }
+}
+
+FrmTest::~FrmTest() = default;
+
+void FrmTest::CreateControls() {
+  PicSrcFrame = Viewport(this, "PicSrcFrame", 8);
+  PicSrc = Picture(PicSrcFrame, "PicSrc");
+  PicDstFrame = Viewport(this, "PicDstFrame", 616);
+  PicDst = Picture(PicDstFrame, "PicDst");
+
+  CmdOpen = Place(new QPushButton(QStringLiteral("选择图像"), this), "CmdOpen", 12, 626, 67, 25);
+  CmdSave = Place(new QPushButton(QStringLiteral("保存图像"), this), "CmdSave", 80, 626, 65, 25);
+  CmdRefresh = Place(new QPushButton(QStringLiteral("更新"), this), "CmdRefresh", 146, 626, 61, 25);
+  ChkPreview = Place(new QCheckBox(QStringLiteral(" 完整预览"), this), "ChkPreview", 224, 628, 75, 23);
+  LblInfo[2] = AutoSizeLabel(this, "LblInfo", QStringLiteral("美白程度："), 316, 632);
+  LblInfo[2]->setProperty("Index", 2);
+
+  SLevel = Place(new QScrollBar(Qt::Horizontal, this), "SLevel", 398, 628, 239, 21);
+  SLevel->setRange(1, 8);
+  SLevel->setValue(5);
+  SLevel->setSingleStep(1);
+  SLevel->setPageStep(1);
+  SLevel->setTracking(false);  // a dragged thumb changes the level once, on release
+  SLevel->setFocusPolicy(Qt::StrongFocus);
+  // A scroll bar inverts its keys by default, so the right arrow would lower
+  // the level; the level grows to the right, with the keys.
+  SLevel->setInvertedControls(false);
+
+  LblInfo[0] = AutoSizeLabel(this, "LblInfo", QStringLiteral("5"), 650, 630);
+  LblInfo[0]->setProperty("Index", 0);
+  Label1 = AutoSizeLabel(this, "Label1", QStringLiteral("美白算法："), 680, 632);
+
+  CmbMethod = Place(new QComboBox(this), "CmbMethod", 748, 630, 185, 20);
+  CmbMethod->setEditable(false);
+
+  ChkSkin = Place(new QCheckBox(QStringLiteral(" 使用简单肤色检测"), this), "ChkSkin", 956, 628,
+                  137, 23);
+  ChkSkin->setChecked(true);
+
+  // Labels never take the focus, so they stand outside the chain.
+  QWidget* order[] = {CmdOpen, CmdSave, PicSrcFrame, PicSrc, PicDstFrame, PicDst,
+                      ChkPreview, CmdRefresh, SLevel, ChkSkin, CmbMethod};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void FrmTest::WireEvents() {
+  connect(CmdOpen, &QPushButton::clicked, this, &FrmTest::CmdOpen_Click);
+  connect(CmdSave, &QPushButton::clicked, this, &FrmTest::CmdSave_Click);
+  connect(CmdRefresh, &QPushButton::clicked, this, &FrmTest::CmdRefresh_Click);
+  // A check box's Click comes with every change of its value.
+  connect(ChkSkin, &QCheckBox::toggled, this, &FrmTest::ChkSkin_Click);
+  connect(ChkPreview, &QCheckBox::toggled, this, &FrmTest::ChkPreview_Click);
+  // A change of the selected entry, by the user or by code, is the list's Click.
+  connect(CmbMethod, &QComboBox::currentIndexChanged, this, &FrmTest::CmbMethod_Click);
+  connect(SLevel, &QScrollBar::valueChanged, this, &FrmTest::SLevel_Change);
+  connect(PicSrc, &PictureBox::MouseDown, this, &FrmTest::PicSrc_MouseDown);
+  connect(PicSrc, &PictureBox::MouseMove, this, &FrmTest::PicSrc_MouseMove);
+  // The result picture hands its mouse events to the source picture's handlers.
+  connect(PicDst, &PictureBox::MouseDown, this, &FrmTest::PicSrc_MouseDown);
+  connect(PicDst, &PictureBox::MouseMove, this, &FrmTest::PicSrc_MouseMove);
+}
+
+void FrmTest::Load() {
+  // The first entry added is selected at once, which raises the list's Click
+  // while IsReady is still false: no run at load.
+  CmbMethod->addItem(QStringLiteral("使用Color Balance"));
+  CmbMethod->addItem(QStringLiteral("使用Log曲线"));
+  CmbMethod->addItem(QStringLiteral("使用图层组合"));
+  CmbMethod->setCurrentIndex(0);
+  IsReady = true;
+}
+
+void FrmTest::Unload() {
+  SrcImage().DisposeResource();
+  DstImage().DisposeResource();
+  SrcImage_.reset();
+  DstImage_.reset();
+}
+
+void FrmTest::closeEvent(QCloseEvent* event) {
+  Unload();
+  event->accept();
+}
+
+Cimage& FrmTest::SrcImage() {
+  if (!SrcImage_) SrcImage_ = std::make_unique<Cimage>();
+  return *SrcImage_;
+}
+
+Cimage& FrmTest::DstImage() {
+  if (!DstImage_) DstImage_ = std::make_unique<Cimage>();
+  return *DstImage_;
+}
+
+void FrmTest::CmdRefresh_Click() {
+  RunWhitening();
+  DrawResult();
+}
+
+void FrmTest::ChkSkin_Click() {
+  RunWhitening();
+  DrawResult();
+}
+
+void FrmTest::CmbMethod_Change() {
+  if (!IsReady) return;
+  RunWhitening();
+  DrawResult();
+}
+
+void FrmTest::CmbMethod_Click() { CmbMethod_Change(); }
+
+void FrmTest::SLevel_Change() {
+  LblInfo[0]->setText(QString::number(SLevel->value()));
+  LblInfo[0]->adjustSize();
+  RunWhitening();
+  DrawResult();
+}
+
+void FrmTest::RunWhitening() {}
+
+void FrmTest::DrawResult() {}
+
+void FrmTest::ChkPreview_Click() {}
+
+void FrmTest::CmdOpen_Click() {}
+
+void FrmTest::CmdSave_Click() {}
+
+void FrmTest::PicSrc_MouseDown(int16_t, int16_t, float, float) {}
+
+void FrmTest::PicSrc_MouseMove(int16_t, int16_t, float, float) {}
