@@ -1,21 +1,28 @@
 #include "window/frm_test.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 
+#include "platform/timer.h"
 #include "window/app_icon.h"
+#include "window/elapsed_text.h"
 #include "window/picture_box.h"
 
 namespace {
 
 constexpr int kClientWidth = 1224;
 constexpr int kClientHeight = 662;
+const QString kAppTitle = QStringLiteral("Quillane");
 
 template <typename Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -49,11 +56,11 @@ PictureBox* Picture(PictureBox* frame, const char* name) {
 
 }  // namespace
 
-FrmTest::FrmTest(QWidget* parent) : QWidget(parent) {
+FrmTest::FrmTest(whitening::Library& library, QWidget* parent) : QWidget(parent), library_(library) {
   setObjectName(QStringLiteral("FrmTest"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setWindowTitle(QStringLiteral("Quillane"));
+  setWindowTitle(kAppTitle);
   setWindowIcon(AppIcon());
   setFixedSize(kClientWidth, kClientHeight);
   CreateControls();
@@ -156,20 +163,12 @@ Cimage& FrmTest::DstImage() {
   return *DstImage_;
 }
 
-void FrmTest::CmdRefresh_Click() {
-  RunWhitening();
-  DrawResult();
-}
+void FrmTest::CmdRefresh_Click() { Rerun(); }
 
-void FrmTest::ChkSkin_Click() {
-  RunWhitening();
-  DrawResult();
-}
+void FrmTest::ChkSkin_Click() { Rerun(); }
 
 void FrmTest::CmbMethod_Change() {
-  if (!IsReady) return;
-  RunWhitening();
-  DrawResult();
+  if (IsReady) Rerun();
 }
 
 void FrmTest::CmbMethod_Click() { CmbMethod_Change(); }
@@ -177,11 +176,81 @@ void FrmTest::CmbMethod_Click() { CmbMethod_Change(); }
 void FrmTest::SLevel_Change() {
   LblInfo[0]->setText(QString::number(SLevel->value()));
   LblInfo[0]->adjustSize();
-  RunWhitening();
+  Rerun();
+}
+
+void FrmTest::Rerun() {
+  try {
+    RunWhitening();
+  } catch (const whitening::Unavailable& failure) {
+    ShowUnavailable(failure);
+    return;
+  }
   DrawResult();
 }
 
-void FrmTest::RunWhitening() {}
+void FrmTest::ShowUnavailable(const whitening::Unavailable& failure) {
+  QString text;
+  if (const auto* library = dynamic_cast<const whitening::MissingLibrary*>(&failure))
+    text = QStringLiteral("无法加载美白算法库：") + QString::fromStdString(library->file());
+  else if (const auto* function = dynamic_cast<const whitening::MissingFunction*>(&failure))
+    text = QStringLiteral("美白算法库中缺少函数：") + QString::fromStdString(function->function());
+  else
+    text = QString::fromStdString(failure.what());
+  QMessageBox::critical(this, kAppTitle, text);
+}
+
+bool FrmTest::TakePicture(std::unique_ptr<Cimage> picture) {
+  if (!picture || !picture->handle()) return false;
+  std::unique_ptr<Cimage> copy = picture->Clone();
+  if (!copy->handle()) return false;
+  std::vector<uint8_t> mask;
+  try {
+    mask.resize(static_cast<size_t>(picture->Width()) * static_cast<size_t>(picture->Height()));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  SrcImage_ = std::move(picture);
+  DstImage_ = std::move(copy);
+  SkinMask = std::move(mask);
+  return true;
+}
+
+void FrmTest::RunWhitening() {
+  Cimage& src = SrcImage();
+  if (!src.handle()) return;
+  Cimage& dst = DstImage();
+  // The library writes Width x Height mask bytes and every row of the
+  // result: both must be there, or nothing runs.
+  const size_t pixels = static_cast<size_t>(src.Width()) * static_cast<size_t>(src.Height());
+  if (SkinMask.size() != pixels || !dst.handle() || dst.Width() != src.Width() ||
+      dst.Height() != src.Height() || dst.Stride() != src.Stride())
+    return;
+
+  const int64_t start = platform::GetMilliseconds();
+  if (ChkSkin->isChecked())
+    library_.GetSkinRawArea(src.Pointer(), src.Width(), src.Height(), src.Stride(), SkinMask.data());
+  else
+    std::fill(SkinMask.begin(), SkinMask.end(), uint8_t{255});
+  const auto level = static_cast<int16_t>(SLevel->value());
+  switch (CmbMethod->currentIndex()) {
+    case 0:
+      library_.SkinWhiteningUseColorBalance(src.Pointer(), dst.Pointer(), SkinMask.data(), src.Width(),
+                                            src.Height(), src.Stride(), static_cast<int16_t>(level * 15));
+      break;
+    case 1:
+      library_.SkinWhiteningUseLogCurve(src.Pointer(), dst.Pointer(), SkinMask.data(), src.Width(),
+                                        src.Height(), src.Stride(), static_cast<int16_t>(level + 1));
+      break;
+    default:
+      library_.SkinWhiteningUseWhiteMask(src.Pointer(), dst.Pointer(), SkinMask.data(), src.Width(),
+                                         src.Height(), src.Stride(), static_cast<int16_t>(level * 25));
+      break;
+  }
+  const int64_t elapsed = platform::GetMilliseconds() - start;
+  setWindowTitle(QStringLiteral("算法用时 ") + MillisecondsText(elapsed, QLocale().decimalPoint()) +
+                 QStringLiteral(" ms"));
+}
 
 void FrmTest::DrawResult() {}
 

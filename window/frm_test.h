@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/cimage.h"
+#include "whitening/whitening.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +24,8 @@ class FrmTest : public QWidget {
   Q_OBJECT
 
  public:
-  explicit FrmTest(QWidget* parent = nullptr);
+  // The window calls the whitening functions of `library`.
+  explicit FrmTest(whitening::Library& library = whitening::Velarix(), QWidget* parent = nullptr);
   ~FrmTest() override;
 
   // Fills the method list and arms it; run once, before the window is shown.
@@ -41,11 +43,21 @@ class FrmTest : public QWidget {
   // The two images; a use while empty puts a new empty image in place.
   Cimage& SrcImage();
   Cimage& DstImage();
+  const std::vector<uint8_t>& Mask() const { return SkinMask; }
+
+  // Makes `picture` the source, a copy of it the result, and sizes the mask
+  // for it. Nothing changes unless the picture holds a buffer and the copy
+  // and the mask can be had.
+  bool TakePicture(std::unique_ptr<Cimage> picture);
 
  private:
   void CreateControls();
   void WireEvents();
   void Unload();
+  // Runs the whitening and redraws the result; a whitening library that
+  // cannot be had is reported and changes nothing.
+  void Rerun();
+  void ShowUnavailable(const whitening::Unavailable& failure);
 
   void CmdOpen_Click();
   void CmdSave_Click();
@@ -74,6 +86,7 @@ class FrmTest : public QWidget {
   QComboBox* CmbMethod = nullptr;
   QCheckBox* ChkSkin = nullptr;
 
+  whitening::Library& library_;
   std::unique_ptr<Cimage> SrcImage_;
   std::unique_ptr<Cimage> DstImage_;
   std::vector<uint8_t> SkinMask;
