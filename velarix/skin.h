@@ -13,15 +13,21 @@ void ScoreRows(const uint8_t* src, int64_t stride, int32_t width, int32_t first,
 // kept within 1..10.
 int32_t FeatherRadius(int32_t width, int32_t height);
 
-// round(sum / (2 * radius + 1)) for 0 <= sum <= 255 * (2 * radius + 1),
-// by a multiply and a shift.
+// round(sum / (2 * radius + 1)) for 0 <= sum <= 255 * (2 * radius + 1), in
+// 16-bit arithmetic: (sum + radius) times a reciprocal scaled by 2^(16 + shift),
+// keeping the high 16 bits, shifted right by `shift`.
 struct RoundedMean {
-  explicit RoundedMean(int32_t radius)
-      : half(static_cast<uint32_t>(radius)),
-        factor(((uint32_t{1} << 20) + 2 * static_cast<uint32_t>(radius)) / (2 * static_cast<uint32_t>(radius) + 1)) {}
-  uint8_t operator()(uint32_t sum) const { return static_cast<uint8_t>(((sum + half) * factor) >> 20); }
-  uint32_t half;
-  uint32_t factor;
+  explicit RoundedMean(int32_t radius) : half(static_cast<uint16_t>(radius)) {
+    const uint32_t n = 2 * static_cast<uint32_t>(radius) + 1;
+    while ((uint32_t{2} << shift) < n) ++shift;  // 2^shift < n <= 2^(shift + 1)
+    factor = static_cast<uint16_t>(((uint32_t{1} << (16 + shift)) + n - 1) / n);
+  }
+  uint8_t operator()(uint16_t sum) const {
+    return static_cast<uint8_t>(((static_cast<uint32_t>(static_cast<uint16_t>(sum + half)) * factor) >> 16) >> shift);
+  }
+  uint16_t half;
+  uint16_t factor = 0;
+  uint32_t shift = 0;
 };
 
 // One box-filter pass of `radius` along each row of rows [first, last),
