@@ -25,6 +25,8 @@
 
 #include "platform/drawing.h"
 
+class PictureObject;
+
 class Cimage {
  public:
   Cimage() = default;
@@ -56,7 +58,32 @@ class Cimage {
   // Empty. Harmless on an empty image; runs again in the destructor.
   void DisposeResource();
 
+  // Copies a block of the image one to one to (X, Y) of OutDC, combined by
+  // dwRop. A Width or Height of 0 stands for the image's own; negative ones
+  // are passed on. True when the copy was made.
+  bool OutPut(platform::DrawingContext* OutDC, int32_t X = 0, int32_t Y = 0, int32_t Width = 0,
+              int32_t Height = 0, int32_t SrcX = 0, int32_t SrcY = 0, uint32_t dwRop = platform::kSrcCopy);
+
+  // Copies the source rectangle of the image into the destination rectangle
+  // of DestDC, stretched or shrunk (dropping whole rows and columns). A width
+  // or height of 0 stands for the image's own; a negative source origin
+  // becomes 0; a negative source extent is made positive and the destination
+  // extent's sign flipped, which mirrors the picture. Leaves DestDC's
+  // stretching mode at kColorOnColor. Reports nothing: the result is false.
+  bool Render(platform::DrawingContext* DestDC, int32_t DestX = 0, int32_t DestY = 0, int32_t DestWidth = 0,
+              int32_t DestHeight = 0, int32_t SrcX = 0, int32_t SrcY = 0, int32_t SrcWidth = 0,
+              int32_t SrcHeight = 0);
+
+  // Makes the image a buffer of the picture's size in screen pixels and draws
+  // the picture into it, upright. No picture leaves the image as it was.
+  // Throws platform::Overflow when a size does not fit 32 bits. Reports
+  // nothing: the result is false.
+  bool LoadPictureFromStdPicture(const PictureObject* StdPic);
+
  private:
+  // A HIMETRIC length in screen pixels; direction true is horizontal.
+  static int32_t HimetricToPixels(int32_t length, bool direction);
+
   int32_t Width_ = 0;
   int32_t Height_ = 0;
   int32_t Stride_ = 0;
@@ -68,3 +95,9 @@ class Cimage {
   // A non-owning view of the whole buffer while the image is Ready.
   std::span<uint8_t> Pixels_;
 };
+
+// A HIMETRIC length in pixels of a screen of `twipsPerPixel`:
+// length * 1440 / 2540 / twipsPerPixel, rounded ties-to-even. The product
+// length * 1440 is taken in 32 bits; it or the result out of range throws
+// platform::Overflow.
+int32_t HimetricToPixels(int32_t length, float twipsPerPixel);

@@ -51,6 +51,22 @@ class Bitmap {
   size_t mapped_;
 };
 
+// Raster operations: how a copied pixel combines with the one it lands on.
+constexpr uint32_t kSrcCopy = 0xCC0020;     // the copy
+constexpr uint32_t kSrcPaint = 0xEE0086;    // copy OR destination
+constexpr uint32_t kSrcAnd = 0x8800C6;      // copy AND destination
+constexpr uint32_t kSrcInvert = 0x660046;   // copy XOR destination
+constexpr uint32_t kNotSrcCopy = 0x330008;  // inverted copy
+constexpr uint32_t kDstInvert = 0x550009;   // inverted destination
+constexpr uint32_t kBlackness = 0x000042;   // black
+constexpr uint32_t kWhiteness = 0xFF0062;   // white
+
+// Stretching modes. The layer always shrinks by dropping whole rows and
+// columns (and grows by repeating them), never blending; the mode is kept
+// so that it can be read back.
+constexpr int kBlackOnWhite = 1;
+constexpr int kColorOnColor = 3;
+
 // A drawing context. A new context holds no bitmap; Select() makes a bitmap
 // the one that the context draws into and copies from.
 class DrawingContext {
@@ -65,9 +81,31 @@ class DrawingContext {
   Bitmap* Select(Bitmap* bitmap);
   Bitmap* Selected() const { return selected_; }
 
+  int StretchMode() const { return stretchMode_; }
+  // Sets the stretching mode and returns the one set before.
+  int SetStretchMode(int mode);
+
  private:
   Bitmap* selected_ = nullptr;
+  int stretchMode_ = kBlackOnWhite;
 };
+
+// Copies the width x height block at (srcX, srcY) of `source` to (x, y) of
+// `dest`, combined by `rop`. A negative width or height runs left of x (or
+// above y) in both contexts. Parts outside either bitmap are left out.
+// False when a context holds no bitmap or the raster operation is unknown.
+bool BlockCopy(DrawingContext* dest, int32_t x, int32_t y, int32_t width, int32_t height,
+               const DrawingContext* source, int32_t srcX, int32_t srcY, uint32_t rop);
+
+// Copies the source rectangle into the destination rectangle, scaled to fit
+// by dropping or repeating whole rows and columns. Where the signs of the
+// two extents on an axis differ, the picture is mirrored on that axis; a
+// negative extent runs left of (or above) its origin. Only the pixels that
+// land inside the destination bitmap are computed. False as for BlockCopy,
+// or for an extent of 0.
+bool StretchCopy(DrawingContext* dest, int32_t x, int32_t y, int32_t width, int32_t height,
+                 const DrawingContext* source, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                 int32_t srcHeight, uint32_t rop);
 
 // Paints every pixel of `bitmap` in one colour, given as 0xRRGGBB.
 void FillBitmap(Bitmap& bitmap, uint32_t rgb);

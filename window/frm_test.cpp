@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "platform/fit.h"
+#include "platform/rounding.h"
 #include "platform/timer.h"
 #include "window/app_icon.h"
 #include "window/elapsed_text.h"
@@ -252,14 +254,89 @@ void FrmTest::RunWhitening() {
                  QStringLiteral(" ms"));
 }
 
-void FrmTest::DrawResult() {}
+void FrmTest::DrawResult() {
+  Cimage& dst = DstImage();
+  if (ChkPreview->isChecked())
+    dst.Render(PicDst->hDC(), PreviewX, PreviewY, PreviewWidth, PreviewHeight, 0, 0, dst.Width(), dst.Height());
+  else
+    dst.Render(PicDst->hDC(), 0, 0, dst.Width(), dst.Height(), 0, 0, dst.Width(), dst.Height());
+  PicDst->Refresh();
+}
 
-void FrmTest::ChkPreview_Click() {}
+namespace {
+
+// At actual size a picture takes its image's size and is centred in its
+// frame, by halves: an odd difference leaves it half a pixel off the grid.
+void PlaceAtActualSize(PictureBox* frame, PictureBox* picture, const Cimage& image) {
+  picture->SetWidth(static_cast<float>(image.Width()));
+  picture->SetHeight(static_cast<float>(image.Height()));
+  const float fw = static_cast<float>(frame->ScaleWidth());
+  const float pw = static_cast<float>(picture->ScaleWidth());
+  const float fh = static_cast<float>(frame->ScaleHeight());
+  const float ph = static_cast<float>(picture->ScaleHeight());
+  picture->Move((fw - pw) / 2.0f, (fh - ph) / 2.0f);
+}
+
+}  // namespace
+
+void FrmTest::ChkPreview_Click() {
+  Cimage& src = SrcImage();
+  if (!src.hdc()) return;
+  Cimage& dst = DstImage();
+  PicSrc->Cls();
+  PicDst->Cls();
+  if (ChkPreview->isChecked()) {
+    PicSrc->Move(0, 0, 600, 600);
+    PicDst->Move(0, 0, 600, 600);
+    platform::FitToBox(src.Width(), src.Height(), 600, 600, PreviewX, PreviewY, PreviewWidth, PreviewHeight);
+    src.Render(PicSrc->hDC(), PreviewX, PreviewY, PreviewWidth, PreviewHeight, 0, 0, src.Width(), src.Height());
+    dst.Render(PicDst->hDC(), PreviewX, PreviewY, PreviewWidth, PreviewHeight, 0, 0, dst.Width(), dst.Height());
+  } else {
+    PlaceAtActualSize(PicSrcFrame, PicSrc, src);
+    PlaceAtActualSize(PicDstFrame, PicDst, dst);
+    src.Render(PicSrc->hDC(), 0, 0, src.Width(), src.Height(), 0, 0, src.Width(), src.Height());
+    dst.Render(PicDst->hDC(), 0, 0, dst.Width(), dst.Height(), 0, 0, dst.Width(), dst.Height());
+  }
+  PicSrc->Refresh();
+  PicDst->Refresh();
+}
 
 void FrmTest::CmdOpen_Click() {}
 
 void FrmTest::CmdSave_Click() {}
 
-void FrmTest::PicSrc_MouseDown(int16_t, int16_t, float, float) {}
+void FrmTest::PicSrc_MouseDown(int16_t button, int16_t, float x, float y) {
+  if (button != PictureBox::kLeftButton) return;
+  DownX = platform::RoundToInt32(x);
+  DownY = platform::RoundToInt32(y);
+}
 
-void FrmTest::PicSrc_MouseMove(int16_t, int16_t, float, float) {}
+// Both pictures follow the pointer, so that the point held stays under it;
+// each axis stops at 0 (the picture's edge on the frame's) and refuses a
+// move past its limit (the far edges meeting).
+void FrmTest::PicSrc_MouseMove(int16_t button, int16_t, float x, float y) {
+  if (button != PictureBox::kLeftButton || ChkPreview->isChecked()) return;
+  NewLeft = platform::RoundToInt32(static_cast<double>(PicSrc->Left()) + x - DownX);
+  NewTop = platform::RoundToInt32(static_cast<double>(PicSrc->Top()) + y - DownY);
+  if (PicSrc->Left() <= 0) {
+    if (NewLeft > 0) {
+      PicSrc->SetLeft(0);
+      PicDst->SetLeft(0);
+    } else if (NewLeft >= static_cast<double>(PicSrcFrame->ScaleWidth()) - PicSrc->ScaleWidth()) {
+      PicSrc->SetLeft(static_cast<float>(NewLeft));
+      PicDst->SetLeft(static_cast<float>(NewLeft));
+    }
+  }
+  if (PicSrc->Top() <= 0) {
+    if (NewTop > 0) {
+      PicSrc->SetTop(0);
+      PicDst->SetTop(0);
+    } else if (NewTop >= static_cast<double>(PicSrcFrame->ScaleHeight()) - PicSrc->ScaleHeight()) {
+      PicSrc->SetTop(static_cast<float>(NewTop));
+      PicDst->SetTop(static_cast<float>(NewTop));
+    }
+  }
+  // Each step shows at once; only the frames' visible areas are painted.
+  PicSrcFrame->repaint();
+  PicDstFrame->repaint();
+}

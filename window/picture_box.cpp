@@ -93,6 +93,8 @@ void PictureBox::ResizeSurface() {
 
 void PictureBox::Refresh() { repaint(); }
 
+// Only the exposed part of the surface is handed to the painter, so that a
+// repaint costs what is visible, whatever the size of the picture.
 void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect();
@@ -100,9 +102,11 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     painter.fillRect(area, palette().color(background_));
     return;
   }
-  const QImage view(surface_->Bits(), surface_->Width(), surface_->Height(), surface_->Stride(),
+  const QRect shown = area & QRect(0, 0, surface_->Width(), surface_->Height());
+  if (shown.isEmpty()) return;
+  const QImage view(surface_->Row(shown.y()) + 3 * shown.x(), shown.width(), shown.height(), surface_->Stride(),
                     QImage::Format_BGR888);
-  painter.drawImage(area, view, area);
+  painter.drawImage(shown.topLeft(), view);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
