@@ -19,7 +19,9 @@
 // like a size the memory cannot hold.
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -79,6 +81,26 @@ class Cimage {
   // Throws platform::Overflow when a size does not fit 32 bits. Reports
   // nothing: the result is false.
   bool LoadPictureFromStdPicture(const PictureObject* StdPic);
+
+  // Called with a picture's size, read from the file's header, before any
+  // buffer is made for it; false refuses the picture.
+  using SizeCheck = std::function<bool(int32_t width, int32_t height)>;
+
+  // Decodes the picture file into a new buffer of the picture's size, one
+  // to one as stored (no scaling by resolution, no rotation), transparent
+  // parts blended over black, parts the file leaves undefined black. JPEG
+  // goes through TurboJPEG straight into the buffer; other formats through
+  // Qt's readers. True when the image holds the picture. On false the image
+  // is as it was when the file could not be read or its size was refused,
+  // and Empty when the file failed after its size was known.
+  bool LoadPictureFromFile(const QString& FileName, const SizeCheck& check = {});
+
+  // Writes the image as a 24-bit RGB PNG file. The file is written under a
+  // temporary name in the same folder and takes its name only once it is
+  // whole, so a failed save leaves any earlier file of that name intact.
+  // False, with the reason in `error` when given, when nothing was written
+  // (an image without pixels writes nothing).
+  bool SavePictureToFile(const QString& FileName, QString* error = nullptr) const;
 
  private:
   // A HIMETRIC length in screen pixels; direction true is horizontal.
