@@ -139,9 +139,15 @@ struct PngSink {
 
 void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  if (sink->file->write(reinterpret_cast<const char*>(data), static_cast<qint64>(length)) !=
-      static_cast<qint64>(length))
-    sink->failed = true;
+  // A write the disk takes in part is tried on, until it fails with a reason.
+  const char* at = reinterpret_cast<const char*>(data);
+  auto left = static_cast<qint64>(length);
+  while (left > 0 && !sink->failed) {
+    const qint64 written = sink->file->write(at, left);
+    if (written <= 0) sink->failed = true;
+    at += written > 0 ? written : 0;
+    left -= written > 0 ? written : 0;
+  }
 }
 
 void FlushNothing(png_structp) {}
@@ -173,7 +179,9 @@ bool EncodePng(png_structp png, png_infop info, const uint8_t* pixels, int32_t w
 bool Cimage::SavePictureToFile(const QString& FileName, QString* error) const {
   if (!hdc_ || !handle_) return false;
   QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // Unbuffered, so that a write the disk takes only in part is seen here;
+  // libpng hands over its data in chunks of several kilobytes.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     if (error) *error = file.errorString();
     return false;
   }

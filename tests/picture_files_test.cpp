@@ -61,7 +61,11 @@ struct TopDownBmp {
     QFile file(Data(path));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     bytes = file.readAll();
-    auto u32 = [&](int at) { return *reinterpret_cast<const uint32_t*>(bytes.constData() + at); };
+    auto u32 = [&](int at) {
+      uint32_t v;
+      std::memcpy(&v, bytes.constData() + at, 4);
+      return v;
+    };
     offset = u32(10);
     width = static_cast<int32_t>(u32(18));
     height = -static_cast<int32_t>(u32(22));

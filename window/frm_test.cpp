@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,7 +14,9 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "platform/file_dialogs.h"
 #include "platform/fit.h"
+#include "platform/memory.h"
 #include "platform/rounding.h"
 #include "platform/timer.h"
 #include "window/app_icon.h"
@@ -25,6 +28,34 @@ namespace {
 constexpr int kClientWidth = 1224;
 constexpr int kClientHeight = 662;
 const QString kAppTitle = QStringLiteral("Quillane");
+const QString kOpenFilter = QStringLiteral("All Suppported Images |*.bmp;*.jpg;|BMP Images|*.bmp|JPG Images|*.jpg");
+const QString kSaveFilter = QStringLiteral("Png Images|*.Png");
+
+// The pointer shows that the tool is busy while this lives.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { End(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+  void End() {
+    if (busy_) QGuiApplication::restoreOverrideCursor();
+    busy_ = false;
+  }
+
+ private:
+  bool busy_ = true;
+};
+
+// Whether a picture of this size fits the memory the system has now: the
+// source and the result, the mask, and the two display surfaces, which at
+// actual size are as large as the picture.
+bool FitsInMemory(int32_t width, int32_t height) {
+  const int64_t picture = platform::RowBytes(width) * height;
+  const int64_t needed = 4 * picture + int64_t{width} * height;
+  const int64_t available = platform::AvailableMemory();
+  return available < 0 || needed <= available;
+}
 
 template <typename Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -182,9 +213,11 @@ void FrmTest::SLevel_Change() {
 }
 
 void FrmTest::Rerun() {
+  BusyCursor busy;
   try {
     RunWhitening();
   } catch (const whitening::Unavailable& failure) {
+    busy.End();
     ShowUnavailable(failure);
     return;
   }
@@ -301,9 +334,55 @@ void FrmTest::ChkPreview_Click() {
   PicDst->Refresh();
 }
 
-void FrmTest::CmdOpen_Click() {}
+// The picture is decoded into an image of its own; only a picture that was
+// read whole replaces the one shown, so a file that fails loses nothing.
+void FrmTest::CmdOpen_Click() {
+  const QString answer = platform::ShowOpenFileDialog(this, kOpenFilter, QStringLiteral("选择图像"));
+  if (answer.isEmpty()) return;
+  BusyCursor busy;
+  try {
+    auto picture = std::make_unique<Cimage>();
+    if (!picture->LoadPictureFromFile(answer, FitsInMemory) || !TakePicture(std::move(picture))) {
+      busy.End();
+      QMessageBox::critical(this, kAppTitle, QStringLiteral("不支持的图像格式。"));
+      return;
+    }
+    try {
+      RunWhitening();
+    } catch (const whitening::Unavailable& failure) {
+      ChkPreview_Click();  // the picture is shown, its result still the source
+      busy.End();
+      ShowUnavailable(failure);
+      return;
+    }
+    ChkPreview_Click();
+  } catch (const std::exception&) {
+    busy.End();
+    QMessageBox::critical(this, kAppTitle, QStringLiteral("不支持的图像格式。"));
+  }
+}
 
-void FrmTest::CmdSave_Click() {}
+// Saves the result as the name chosen with ".png" appended. The dialog asks
+// about the name as typed; a file of the final name is asked about here.
+void FrmTest::CmdSave_Click() {
+  int16_t filterIndex = 0;
+  const QString answer = platform::ShowSaveFileDialog(this, kSaveFilter, QStringLiteral("保存图像"), filterIndex);
+  if (answer.isEmpty()) return;
+  const QString name = answer + QStringLiteral(".png");
+  if (!DstImage().handle()) return;  // no picture: nothing to write
+  if (QFileInfo::exists(name)) {
+    const QString question = QFileInfo(name).fileName() + QStringLiteral(" 已存在。\n要替换它吗？");
+    if (QMessageBox::question(this, kAppTitle, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+      return;
+  }
+  BusyCursor busy;
+  QString reason;
+  if (!DstImage().SavePictureToFile(name, &reason)) {
+    busy.End();
+    QMessageBox::critical(this, kAppTitle, QStringLiteral("保存图像失败。\n") + reason);
+  }
+}
 
 void FrmTest::PicSrc_MouseDown(int16_t button, int16_t, float x, float y) {
   if (button != PictureBox::kLeftButton) return;
