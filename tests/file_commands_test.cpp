@@ -1,7 +1,6 @@
 // The file dialogs and the open and save commands, driven through their
 // real widgets.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -11,9 +10,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 #include "platform/file_dialogs.h"
+#include "tests/file_size_limit.h"
 #include "tests/modal_script.h"
 #include "window/frm_test.h"
 #include "window/picture_box.h"
@@ -318,24 +317,16 @@ TEST_F(SaveCommandTest, AFailedWriteSaysSoAndKeepsTheEarlierFile) {
   ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
   earlier.write("earlier");
   earlier.close();
-  // No file may grow past 16 bytes: every write fails as on a full disk.
-  rlimit before{};
-  getrlimit(RLIMIT_FSIZE, &before);
-  const auto previous = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = 16;
-  setrlimit(RLIMIT_FSIZE, &small);
   QString message;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   {
+    const FileSizeLimit limit(16);  // the disk is as good as full
     ModalScript script;
     script.Then(ModalScript::Type(Written(QStringLiteral("x"))))
         .Then(ModalScript::Press(QMessageBox::Yes))
         .Then(ModalScript::Press(QMessageBox::Ok, &message, &icon));
     Click("CmdSave");
   }
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, previous);
   EXPECT_TRUE(message.startsWith(QStringLiteral("保存图像失败。\n"))) << message.toStdString();
   EXPECT_GT(message.size(), 8) << "the system's reason follows";
   EXPECT_EQ(icon, QMessageBox::Critical);

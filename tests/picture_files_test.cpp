@@ -10,15 +10,13 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "image/cimage.h"
+#include "tests/file_size_limit.h"
 
 namespace {
 
@@ -387,16 +385,12 @@ TEST(PictureFilesTest, AFailedSaveKeepsTheEarlierFile) {
   std::mt19937 noise(1);
   for (int64_t i = 0; i < 300 * image.Stride(); ++i) image.Pointer()[i] = static_cast<uint8_t>(noise());
 
-  rlimit before{};
-  getrlimit(RLIMIT_FSIZE, &before);
-  const auto previous = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   QString reason;
-  const bool saved = image.SavePictureToFile(path, &reason);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, previous);
+  bool saved;
+  {
+    const FileSizeLimit limit(4096);
+    saved = image.SavePictureToFile(path, &reason);
+  }
 
   EXPECT_FALSE(saved);
   EXPECT_FALSE(reason.isEmpty());
