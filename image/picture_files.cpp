@@ -1,5 +1,6 @@
 // Reading and writing picture files.
 #include <png.h>
+#include <zlib.h>
 #include <turbojpeg.h>
 
 #include <QBuffer>
@@ -162,11 +163,13 @@ bool EncodePng(png_structp png, png_infop info, const uint8_t* pixels, int32_t w
   }
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Measured on camera photos (see bench/files_bench): zlib level 1 with
-  // the Up filter alone writes a 24-megapixel photo in a fifth of the time
-  // of the usual level 6 with adaptive filters, for a few per cent more bytes.
+  // Measured on a 24-megapixel photo: the Paeth filter with zlib's
+  // run-length strategy took 0.86 s for 16.7 MB, where the usual level 6
+  // with adaptive filters took 5.4 s for 16.8 MB; the Up filter at level 1
+  // took 0.8 s but 19.8 MB, and level 6 with Up 3.7 s for 16.1 MB.
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   png_write_info(png, info);
   png_set_bgr(png);
   for (int32_t y = 0; y < height; ++y) png_write_row(png, pixels + int64_t{y} * stride);

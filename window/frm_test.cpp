@@ -338,11 +338,14 @@ void FrmTest::ChkPreview_Click() {
 // read whole replaces the one shown, so a file that fails loses nothing.
 void FrmTest::CmdOpen_Click() {
   const QString answer = platform::ShowOpenFileDialog(this, kOpenFilter, QStringLiteral("选择图像"));
-  if (answer.isEmpty()) return;
+  if (!answer.isEmpty()) OpenFile(answer);
+}
+
+void FrmTest::OpenFile(const QString& path) {
   BusyCursor busy;
   try {
     auto picture = std::make_unique<Cimage>();
-    if (!picture->LoadPictureFromFile(answer, FitsInMemory) || !TakePicture(std::move(picture))) {
+    if (!picture->LoadPictureFromFile(path, FitsInMemory) || !TakePicture(std::move(picture))) {
       busy.End();
       QMessageBox::critical(this, kAppTitle, QStringLiteral("不支持的图像格式。"));
       return;

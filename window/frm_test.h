@@ -45,6 +45,10 @@ class FrmTest : public QWidget {
   Cimage& DstImage();
   const std::vector<uint8_t>& Mask() const { return SkinMask; }
 
+  // Opens the picture file at `path`: reads it, whitens and shows it, or
+  // says why not. The open command's work after its dialog.
+  void OpenFile(const QString& path);
+
   // Makes `picture` the source, a copy of it the result, and sizes the mask
   // for it. Nothing changes unless the picture holds a buffer and the copy
   // and the mask can be had.
