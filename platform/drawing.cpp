@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,26 +46,50 @@ uint8_t* MapZeroed(size_t bytes, size_t* mapped) {
 
 }  // namespace
 
+ZeroedMemory::ZeroedMemory(size_t bytes) {
+  if (bytes == 0) return;
+  data_ = MapZeroed(bytes, &mapped_);
+  size_ = data_ ? bytes : 0;
+}
+
+ZeroedMemory::~ZeroedMemory() { Release(); }
+
+ZeroedMemory::ZeroedMemory(ZeroedMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+ZeroedMemory& ZeroedMemory::operator=(ZeroedMemory&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+void ZeroedMemory::Release() {
+  if (data_) munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = mapped_ = 0;
+}
+
 std::unique_ptr<Bitmap> Bitmap::Create(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
   const int64_t stride = RowBytes(width);
   if (stride > INT32_MAX || stride * height > kMaxBytes) return nullptr;
-  size_t mapped = 0;
-  uint8_t* bits = MapZeroed(static_cast<size_t>(stride * height), &mapped);
-  if (bits == nullptr) return nullptr;
-  return std::unique_ptr<Bitmap>(
-      new Bitmap(width, height, static_cast<int32_t>(stride), bits, mapped));
+  ZeroedMemory memory(static_cast<size_t>(stride * height));
+  if (memory.empty()) return nullptr;
+  return std::unique_ptr<Bitmap>(new Bitmap(width, height, static_cast<int32_t>(stride), std::move(memory)));
 }
 
-Bitmap::Bitmap(int32_t width, int32_t height, int32_t stride, uint8_t* bits, size_t mapped)
-    : width_(width), height_(height), stride_(stride), bits_(bits), mapped_(mapped) {
+Bitmap::Bitmap(int32_t width, int32_t height, int32_t stride, ZeroedMemory memory)
+    : width_(width), height_(height), stride_(stride), memory_(std::move(memory)) {
   ++bitmapsMade;
 }
 
-Bitmap::~Bitmap() {
-  munmap(bits_, mapped_);
-  ++bitmapsFreed;
-}
+Bitmap::~Bitmap() { ++bitmapsFreed; }
 
 DrawingContext::DrawingContext() { ++contextsMade; }
 

@@ -14,11 +14,37 @@ namespace platform {
 // Computed in 64 bits so that no width wraps around.
 constexpr int64_t RowBytes(int64_t width) { return (3 * width + 3) & ~int64_t{3}; }
 
-// A block of 24-bit pixels: blue, green, red; rows top to bottom, Stride()
-// bytes apart; one contiguous block of Height() * Stride() bytes, all zero
-// when made. The memory comes zero-filled from an anonymous mapping; large
-// blocks ask for transparent huge pages, which cuts the cost of the first
+// Zero-filled memory straight from the system: an anonymous mapping, so that
+// nothing is written to clear it. Blocks of 2 MiB or more are aligned to and
+// asked for in transparent huge pages, which cuts the cost of the first
 // touch of a 24-megapixel picture from about 200 ms of page faults to a few.
+class ZeroedMemory {
+ public:
+  ZeroedMemory() = default;
+  // `bytes` of zeros; empty (data() null) when the system has no memory.
+  explicit ZeroedMemory(size_t bytes);
+  ~ZeroedMemory();
+  ZeroedMemory(ZeroedMemory&& other) noexcept;
+  ZeroedMemory& operator=(ZeroedMemory&& other) noexcept;
+  ZeroedMemory(const ZeroedMemory&) = delete;
+  ZeroedMemory& operator=(const ZeroedMemory&) = delete;
+
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint8_t* begin() const { return data_; }
+  uint8_t* end() const { return data_ + size_; }
+
+ private:
+  void Release();
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t mapped_ = 0;
+};
+
+// A block of 24-bit pixels: blue, green, red; rows top to bottom, Stride()
+// bytes apart; one contiguous block of Height() * Stride() bytes of
+// ZeroedMemory, all zero when made.
 class Bitmap {
  public:
   // The largest block the layer hands out. Keeps every size and offset, and
@@ -38,17 +64,16 @@ class Bitmap {
   int32_t Height() const { return height_; }
   int32_t Stride() const { return stride_; }
   size_t ByteCount() const { return static_cast<size_t>(stride_) * static_cast<size_t>(height_); }
-  uint8_t* Bits() const { return bits_; }
-  uint8_t* Row(int32_t y) const { return bits_ + static_cast<ptrdiff_t>(y) * stride_; }
+  uint8_t* Bits() const { return memory_.data(); }
+  uint8_t* Row(int32_t y) const { return memory_.data() + static_cast<ptrdiff_t>(y) * stride_; }
 
  private:
-  Bitmap(int32_t width, int32_t height, int32_t stride, uint8_t* bits, size_t mapped);
+  Bitmap(int32_t width, int32_t height, int32_t stride, ZeroedMemory memory);
 
   int32_t width_;
   int32_t height_;
   int32_t stride_;
-  uint8_t* bits_;
-  size_t mapped_;
+  ZeroedMemory memory_;
 };
 
 // Raster operations: how a copied pixel combines with the one it lands on.

@@ -239,12 +239,8 @@ bool FrmTest::TakePicture(std::unique_ptr<Cimage> picture) {
   if (!picture || !picture->handle()) return false;
   std::unique_ptr<Cimage> copy = picture->Clone();
   if (!copy->handle()) return false;
-  std::vector<uint8_t> mask;
-  try {
-    mask.resize(static_cast<size_t>(picture->Width()) * static_cast<size_t>(picture->Height()));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  platform::ZeroedMemory mask(static_cast<size_t>(picture->Width()) * static_cast<size_t>(picture->Height()));
+  if (mask.empty()) return false;
   SrcImage_ = std::move(picture);
   DstImage_ = std::move(copy);
   SkinMask = std::move(mask);

@@ -43,7 +43,7 @@ class FrmTest : public QWidget {
   // The two images; a use while empty puts a new empty image in place.
   Cimage& SrcImage();
   Cimage& DstImage();
-  const std::vector<uint8_t>& Mask() const { return SkinMask; }
+  const platform::ZeroedMemory& Mask() const { return SkinMask; }
 
   // Opens the picture file at `path`: reads it, whitens and shows it, or
   // says why not. The open command's work after its dialog.
@@ -93,7 +93,8 @@ class FrmTest : public QWidget {
   whitening::Library& library_;
   std::unique_ptr<Cimage> SrcImage_;
   std::unique_ptr<Cimage> DstImage_;
-  std::vector<uint8_t> SkinMask;
+  // One byte per pixel, rows of Width bytes, top row first.
+  platform::ZeroedMemory SkinMask;
   int32_t PreviewX = 0;
   int32_t PreviewY = 0;
   int32_t PreviewWidth = 0;

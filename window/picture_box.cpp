@@ -42,7 +42,13 @@ PictureBox::~PictureBox() {
 uint32_t PictureBox::BackgroundRgb() const { return palette().color(background_).rgb() & 0xFFFFFF; }
 
 void PictureBox::Cls() {
+  EnsureSurface();
   if (surface_) platform::FillBitmap(*surface_, BackgroundRgb());
+}
+
+platform::DrawingContext* PictureBox::hDC() {
+  EnsureSurface();
+  return context_.get();
 }
 
 void PictureBox::Move(float left, float top) {
@@ -71,13 +77,13 @@ void PictureBox::ApplyGeometry() {
   const int y = static_cast<int>(std::floor(top_));
   const int w = std::max(0, static_cast<int>(std::lround(width_)));
   const int h = std::max(0, static_cast<int>(std::lround(height_)));
-  const bool resized = w != width() || h != height();
+  if (w != width() || h != height()) surfaceStale_ = true;
   setGeometry(x, y, w, h);
-  if (resized || (context_ && !surface_)) ResizeSurface();
 }
 
-void PictureBox::ResizeSurface() {
-  if (!context_) return;
+void PictureBox::EnsureSurface() {
+  if (!context_ || !surfaceStale_) return;
+  surfaceStale_ = false;
   std::unique_ptr<platform::Bitmap> old = std::move(surface_);
   surface_ = platform::Bitmap::Create(width(), height());
   if (surface_) {
@@ -96,6 +102,7 @@ void PictureBox::Refresh() { repaint(); }
 // Only the exposed part of the surface is handed to the painter, so that a
 // repaint costs what is visible, whatever the size of the picture.
 void PictureBox::paintEvent(QPaintEvent* event) {
+  EnsureSurface();
   QPainter painter(this);
   const QRect area = event->rect();
   if (!surface_) {

@@ -46,7 +46,7 @@ class PictureBox : public QWidget {
   int32_t ScaleHeight() const { return height(); }
 
   // The persistent surface's drawing context; null without AutoRedraw.
-  platform::DrawingContext* hDC() const { return context_.get(); }
+  platform::DrawingContext* hDC();
 
   // Repaints the box on the screen from its surface, at once.
   void Refresh();
@@ -66,7 +66,9 @@ class PictureBox : public QWidget {
 
  private:
   void ApplyGeometry();
-  void ResizeSurface();
+  // The surface follows the box's size when it is next used, so that a
+  // width and a height set one after the other make one new surface.
+  void EnsureSurface();
   uint32_t BackgroundRgb() const;
 
   QPalette::ColorRole background_;
@@ -76,4 +78,5 @@ class PictureBox : public QWidget {
   float height_ = 0;
   std::unique_ptr<platform::DrawingContext> context_;
   std::unique_ptr<platform::Bitmap> surface_;
+  bool surfaceStale_ = true;
 };
