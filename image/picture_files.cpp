@@ -11,7 +11,6 @@
 #include <QSaveFile>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "image/bmp_reader.h"

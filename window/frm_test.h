@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
 
 #include "image/cimage.h"
 #include "whitening/whitening.h"
