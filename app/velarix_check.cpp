@@ -5,7 +5,6 @@
 // check, then "N passed, N failed", then each function's time on a
 // 24-megapixel picture against a memcpy of the same bytes.
 #include <dlfcn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/guarded_memory.h"
 
 namespace {
 
@@ -43,32 +44,6 @@ std::vector<Geometry> Geometries() {
   all.push_back({2001, 1501, 2001 * 3 + 1});
   return all;
 }
-
-// Memory between two inaccessible pages; `atEnd` puts the block against the
-// upper one, else against the lower one.
-class Guarded {
- public:
-  Guarded(size_t bytes, bool atEnd) : bytes_(bytes) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t body = (bytes + page - 1) / page * page;
-    length_ = body + 2 * page;
-    base_ = static_cast<uint8_t*>(mmap(nullptr, length_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (base_ == MAP_FAILED) std::exit(3);
-    mprotect(base_ + page, body, PROT_READ | PROT_WRITE);
-    data_ = atEnd ? base_ + page + body - bytes : base_ + page;
-  }
-  ~Guarded() { munmap(base_, length_); }
-  Guarded(const Guarded&) = delete;
-  Guarded& operator=(const Guarded&) = delete;
-  uint8_t* data() const { return data_; }
-  size_t size() const { return bytes_; }
-  std::vector<uint8_t> Copy() const { return {data_, data_ + bytes_}; }
-
- private:
-  size_t bytes_, length_;
-  uint8_t* base_;
-  uint8_t* data_;
-};
 
 struct Library {
   void* handle = nullptr;
@@ -107,7 +82,7 @@ struct Buffers {
     for (size_t i = 0; i < mask.size(); ++i) mask.data()[i] = i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : Noise(rng);
   }
   size_t bytes;
-  Guarded src, dst, mask;
+  platform::GuardedMemory src, dst, mask;
 };
 
 bool RowsEqual(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const Geometry& g) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/guarded_memory.h"
 #include "velarix/kernels.h"
 #include "velarix/skin.h"
 #include "velarix/tables.h"
@@ -34,34 +35,9 @@ const Method kMethods[] = {
 
 const int32_t kAwkwardWidths[] = {1, 2, 3, 5, 63, 64, 65, 127, 129, 200};
 
-// A block of memory between two inaccessible pages: a read or write just
-// past either end faults. `atEnd` places the block against the upper page.
-class Guarded {
- public:
-  Guarded(size_t bytes, bool atEnd) : bytes_(bytes) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t body = (bytes + page - 1) / page * page;
-    length_ = body + 2 * page;
-    void* p = mmap(nullptr, length_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    EXPECT_NE(p, MAP_FAILED);
-    base_ = static_cast<uint8_t*>(p);
-    mprotect(base_ + page, body, PROT_READ | PROT_WRITE);
-    data_ = atEnd ? base_ + page + body - bytes : base_ + page;
-  }
-  ~Guarded() { munmap(base_, length_); }
-  Guarded(const Guarded&) = delete;
-  Guarded& operator=(const Guarded&) = delete;
-  uint8_t* data() const { return data_; }
-  size_t size() const { return bytes_; }
-  std::vector<uint8_t> Bytes() const { return {data_, data_ + bytes_}; }
-  void Fill(uint8_t v) const { std::memset(data_, v, bytes_); }
+using Guarded = platform::GuardedMemory;
 
- private:
-  size_t bytes_;
-  size_t length_ = 0;
-  uint8_t* base_ = nullptr;
-  uint8_t* data_ = nullptr;
-};
+void Fill(const Guarded& block, uint8_t v) { std::memset(block.data(), v, block.size()); }
 
 void Randomise(uint8_t* p, size_t n, std::mt19937& rng) {
   std::uniform_int_distribution<int> byte(0, 255);
@@ -115,24 +91,24 @@ TEST(VelarixContractTest, TouchesOnlyWhatItMayAndDependsOnlyOnItsInputs) {
           SCOPED_TRACE(testing::Message() << w << "x" << h << " stride " << stride << (atEnd ? " end" : " start"));
           Guarded src(bytes, atEnd), dst(bytes, atEnd), mask(static_cast<size_t>(w) * h, atEnd);
           Randomise(src.data(), bytes, rng);
-          const std::vector<uint8_t> source = src.Bytes();
+          const std::vector<uint8_t> source = src.Copy();
 
-          mask.Fill(0xAA);
+          Fill(mask, 0xAA);
           ASSERT_EQ(GetSkinRawArea(src.data(), w, h, stride, mask.data()), 0);
-          const std::vector<uint8_t> first = mask.Bytes();
-          mask.Fill(0x55);
+          const std::vector<uint8_t> first = mask.Copy();
+          Fill(mask, 0x55);
           ASSERT_EQ(GetSkinRawArea(src.data(), w, h, stride, mask.data()), 0);
-          EXPECT_EQ(mask.Bytes(), first) << "the mask is written whole";
-          EXPECT_EQ(src.Bytes(), source);
+          EXPECT_EQ(mask.Copy(), first) << "the mask is written whole";
+          EXPECT_EQ(src.Copy(), source);
 
           RandomMask(mask.data(), mask.size(), rng);
           for (const Method& m : kMethods) {
-            dst.Fill(0x00);
+            Fill(dst, 0x00);
             ASSERT_EQ(m.function(src.data(), dst.data(), mask.data(), w, h, stride, m.high), 0);
-            const std::vector<uint8_t> result = dst.Bytes();
-            dst.Fill(0xFF);
+            const std::vector<uint8_t> result = dst.Copy();
+            Fill(dst, 0xFF);
             ASSERT_EQ(m.function(src.data(), dst.data(), mask.data(), w, h, stride, m.high), 0);
-            const std::vector<uint8_t> again = dst.Bytes();
+            const std::vector<uint8_t> again = dst.Copy();
             for (int32_t y = 0; y < h; ++y) {
               const size_t row = static_cast<size_t>(y) * stride;
               ASSERT_TRUE(std::equal(result.begin() + row, result.begin() + row + 3 * w, again.begin() + row))
@@ -140,7 +116,7 @@ TEST(VelarixContractTest, TouchesOnlyWhatItMayAndDependsOnlyOnItsInputs) {
               for (size_t i = row + 3 * w; i < std::min(bytes, row + stride); ++i)
                 ASSERT_EQ(again[i], 0xFF) << m.name << " wrote row padding";
             }
-            EXPECT_EQ(src.Bytes(), source) << m.name;
+            EXPECT_EQ(src.Copy(), source) << m.name;
           }
         }
 }
