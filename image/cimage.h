@@ -89,10 +89,11 @@ class Cimage {
   // Decodes the picture file into a new buffer of the picture's size, one
   // to one as stored (no scaling by resolution, no rotation), transparent
   // parts blended over black, parts the file leaves undefined black. JPEG
-  // goes through TurboJPEG straight into the buffer; other formats through
-  // Qt's readers. True when the image holds the picture. On false the image
+  // goes through TurboJPEG and PNG through libpng straight into the buffer,
+  // BMP through our own reader, other formats through Qt's readers. True when the image holds the picture. On false the image
   // is as it was when the file could not be read or its size was refused,
-  // and Empty when the file failed after its size was known.
+  // Empty when the file failed after its buffer was made, and Half-made when
+  // no buffer could be made for its size.
   bool LoadPictureFromFile(const QString& FileName, const SizeCheck& check = {});
 
   // Writes the image as a 24-bit RGB PNG file. The file is written under a

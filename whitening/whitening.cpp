@@ -34,9 +34,10 @@ void* Library::Function(const char* name) {
     // A file beside the executable is the one meant, even when it fails to
     // load; only without one does the system's search take over. A bare
     // name never makes the loader look in the current folder.
-    const std::filesystem::path beside = ExecutableFolder() / fileName_;
+    const std::filesystem::path folder = ExecutableFolder();
+    const std::filesystem::path beside = folder / fileName_;
     std::error_code error;
-    const bool there = !ExecutableFolder().empty() && std::filesystem::exists(beside, error);
+    const bool there = !folder.empty() && std::filesystem::exists(beside, error);
     const std::string target = there ? beside.string() : fileName_;
     handle_ = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
